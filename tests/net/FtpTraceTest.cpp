@@ -175,7 +175,8 @@ TEST_F(FtpTraceTest, ZrnToolTraceAndErrorsShowNoPassword) {
        "ftp get ftp://mate:" + std::string(FtpPassword) + "x@127.0.0.1:" + FServer.PortText() +
            "/pub/a.120 " + (FOut / "b") + " --trace",
        1, "> PASS ****"},
-      {"not an ftp URL", "ftp list http://mate:" + std::string(FtpPassword) + "@127.0.0.1/", 1,
+      // A usage error: status 2.
+      {"not an ftp URL", "ftp list http://mate:" + std::string(FtpPassword) + "@127.0.0.1/", 2,
        "http://mate:****@127.0.0.1/"},
   };
   for (const auto& row : rows) {
